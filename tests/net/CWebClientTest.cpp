@@ -1,4 +1,5 @@
 #include "net/CWebClient.h"
+#include "net/ShownAddress.h"
 #include "tests/support/RefusingPort.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,14 @@ constexpr std::size_t kTestCap = 2048;
 // several times within this, while libcurl's own blocking loop would let a
 // silent transfer run on for a second.
 constexpr auto kSlack = 600ms;
+
+// The default limits with a short stall time and a small body cap.
+STransferLimits TestLimits(std::size_t nMaxBodyBytes) {
+    STransferLimits limits;
+    limits.nStallMs = kTestStall.count();
+    limits.nMaxBodyBytes = nMaxBodyBytes;
+    return limits;
+}
 
 // The text a fetch returned, NULs included, checked to end in a NUL.
 std::string bodyOf(const char* pszBody, int nLength) {
@@ -271,8 +280,7 @@ TEST_F(WebClientTest, GetReturnsBodyWhateverTheStatus) {
     };
     for (const auto& row : rows) {
         CWebClient client;
-        client.SetStallTimeout(kTestStall.count());
-        client.SetMaxBodyBytes(kTestCap);
+        client.SetLimits(TestLimits(kTestCap));
         const char* pszBody = client.Fetch(row.strUrl.c_str());
         EXPECT_EQ(bodyOf(pszBody, client.GetBodyLength()), row.strBody) << row.strUrl;
         EXPECT_EQ(client.GetLastError(), 0u) << row.strUrl;
@@ -313,8 +321,7 @@ TEST_F(WebClientTest, FailedGetReturnsNullAndKeepsPreviousBody) {
     };
     for (const auto& row : rows) {
         CWebClient client;
-        client.SetStallTimeout(kTestStall.count());
-        client.SetMaxBodyBytes(kTestCap - 1);
+        client.SetLimits(TestLimits(kTestCap - 1));
         const char* pszPrevious = client.Fetch(Url("/ok").c_str());
         ASSERT_NE(pszPrevious, nullptr);
 
@@ -371,9 +378,135 @@ TEST_F(WebClientTest, PostFailsUnlessStatusIs200WithABody) {
     }
 }
 
+// A server that answers every path, noting the key header of each request;
+// /away/PORT redirects to the same path on 127.0.0.1:PORT, /here to /ok.
+class KeyNotingServer {
+public:
+    KeyNotingServer() {
+        m_server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_arrKeys.push_back(req.has_header("API-Key") ? req.get_header_value("API-Key")
+                                                              : "<none>");
+            }
+            if (req.path.starts_with("/away/")) {
+                res.set_redirect("http://127.0.0.1:" + req.path.substr(6) + "/landed");
+            } else if (req.path == "/here") {
+                res.set_redirect("/ok");
+            } else {
+                res.set_content("ok", "text/plain");
+            }
+        });
+        m_nPort = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(1ms);
+    }
+    ~KeyNotingServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    int Port() const { return m_nPort; }
+    std::string Url(const std::string& strPath) const {
+        return "http://127.0.0.1:" + std::to_string(m_nPort) + strPath;
+    }
+    std::vector<std::string> Keys() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_arrKeys;
+    }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_nPort = 0;
+    std::mutex m_mutex;
+    std::vector<std::string> m_arrKeys;
+};
+
+// A key in a header goes to the host and port asked, and nowhere else: the
+// redirect to the second server is not followed, and says why.
+TEST(WebClientRedirectTest, HeadersNeverFollowARedirectToAnotherPort) {
+    KeyNotingServer first;
+    KeyNotingServer second;
+    CWebClient client;
+    client.SetHeaders({"API-Key: s3cret"});
+    EXPECT_EQ(client.Fetch(first.Url("/away/" + std::to_string(second.Port())).c_str()), nullptr);
+    EXPECT_EQ(client.GetFailure(), CWebClient::EFailure::Refused);
+    EXPECT_EQ(client.GetStatus(), 302);
+    EXPECT_TRUE(second.Keys().empty()) << "the second server was asked";
+    EXPECT_EQ(first.Keys(), std::vector<std::string>{"s3cret"});
+    EXPECT_NE(client.GetErrorText().find(second.Url("/landed")), std::string::npos)
+        << client.GetErrorText();
+
+    // The same host and port keep the headers; without headers any host may
+    // be followed, as before.
+    const char* pszBody = client.Fetch(first.Url("/here").c_str());
+    EXPECT_EQ(bodyOf(pszBody, client.GetBodyLength()), "ok");
+    EXPECT_EQ(first.Keys(), (std::vector<std::string>{"s3cret", "s3cret", "s3cret"}));
+    CWebClient plain;
+    pszBody = plain.Fetch(first.Url("/away/" + std::to_string(second.Port())).c_str());
+    EXPECT_EQ(bodyOf(pszBody, plain.GetBodyLength()), "ok");
+    EXPECT_EQ(second.Keys(), std::vector<std::string>{"<none>"});
+}
+
+TEST(WebClientRedirectTest, WhichRedirectsAreRefused) {
+    const struct {
+        const char* pszFrom;
+        const char* pszTo;
+        bool bHeaders;
+        const char* pszWhy; // a part of the reason; "" when followed
+    } rows[] = {
+        {"https://a.example/x", "http://a.example/y", false, "from https to http"},
+        {"https://a.example/x", "HTTP://a.example/y", true, "from https to http"},
+        {"https://a.example/x", "https://b.example/y", false, ""},
+        {"http://a.example/x", "https://a.example/y", false, ""},
+        {"http://a.example/x", "/y?k=1", true, ""},
+        {"http://a.example/x", "y", true, ""},
+        {"http://a.example/x", "http://A.EXAMPLE:80/y", true, ""},
+        {"http://a.example/x", "https://a.example/y", true, "another host"},
+        {"http://a.example/x", "http://a.example:8080/y", true, "another host"},
+        {"http://a.example/x", "http://b.example/y?key=s3cret", true, "b.example/y?key=..."},
+        {"http://a.example/x", "//b.example/y", true, "another host"},
+    };
+    for (const auto& row : rows) {
+        const std::string strWhy =
+            CWebClient::RefusedRedirect(row.pszFrom, row.pszTo, row.bHeaders);
+        if (*row.pszWhy == '\0') {
+            EXPECT_EQ(strWhy, "") << row.pszTo;
+        } else {
+            EXPECT_NE(strWhy.find(row.pszWhy), std::string::npos) << row.pszTo << ": " << strWhy;
+        }
+        EXPECT_EQ(strWhy.find("s3cret"), std::string::npos) << strWhy;
+    }
+}
+
+TEST(ShownAddressTest, KeysInAnAddressAreHidden) {
+    const struct {
+        const char* pszIn;
+        const char* pszOut;
+    } rows[] = {
+        {"http://host/s/a.example?key=s3cret", "http://host/s/a.example?key=..."},
+        {"https://u:s3cret@host:8443/p?a=1&b=&c#frag", "https://...@host:8443/p?a=...&b=...&..."},
+        {"http://s3cret@host/", "http://...@host/"},
+        {"http://host/p/q", "http://host/p/q"},
+        {"http://host", "http://host"},
+        {"http://host?k=s3cret", "http://host?k=..."},
+        {"/sorry/index?continue=s3cret", "/sorry/index?continue=..."},
+        {"//u:s3cret@host/p", "//...@host/p"},
+        {"host/p?=s3cret", "host/p?..."},
+        {"http://host/p?", "http://host/p?"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ShownAddress(row.pszIn), row.pszOut) << row.pszIn;
+    }
+}
+
 TEST_F(WebClientTest, BodySinkTakesTheBodyAndKeepsTheCap) {
     CWebClient client;
-    client.SetMaxBodyBytes(kTestCap);
+    STransferLimits limits;
+    limits.nMaxBodyBytes = kTestCap;
+    client.SetLimits(limits);
     std::string strSunk;
     client.SetBodySink([&](std::string_view strPiece) {
         strSunk.append(strPiece);
@@ -387,11 +520,13 @@ TEST_F(WebClientTest, BodySinkTakesTheBodyAndKeepsTheCap) {
     EXPECT_EQ(client.GetReplyHeader("Location"), "");
     // Every byte counts against the cap, streamed or not.
     strSunk.clear();
-    client.SetMaxBodyBytes(kTestCap - 1);
+    limits.nMaxBodyBytes = kTestCap - 1;
+    client.SetLimits(limits);
     EXPECT_EQ(client.Fetch(Url("/big").c_str()), nullptr);
     EXPECT_EQ(client.GetFailure(), CWebClient::EFailure::TooLarge);
     // A sink that refuses ends the transfer.
-    client.SetMaxBodyBytes(kTestCap);
+    limits.nMaxBodyBytes = kTestCap;
+    client.SetLimits(limits);
     client.SetBodySink([](std::string_view) { return false; });
     EXPECT_EQ(client.Fetch(Url("/big").c_str()), nullptr);
     EXPECT_EQ(client.GetFailure(), CWebClient::EFailure::Cancelled);
